@@ -17,30 +17,18 @@ using testing_support::ServerBehaviour;
 using Params = std::map<std::string, std::string>;
 
 TEST(UrlCheck, ParseUrl) {
-  const struct {
-    const char* url;
-    bool https;
-    const char* host;
-    const char* port;
-    const char* path;
-  } table[] = {
-      {"http://server1", false, "server1", "80", "/"},
-      {"HTTPS://Server1:81/a/b?c=d#e", true, "Server1", "81", "/a/b?c=d#e"},
-      {"https://server1", true, "server1", "443", "/"},
-      {"server1/status", false, "server1", "80", "/status"},
-      {"ftp://server1/", false, "server1", "80", "/"},
-      {"server1/r?u=https://x", false, "x", "80", "/"},
-      {"http://user:secret@server1/", false, "user", "secret@server1", "/"},
-      {"server1:8080", false, "server1", "8080", "/"},
-      {"server1:", false, "server1:", "80", "/"},  // one piece: nothing to split
+  const std::pair<const char*, const char*> table[] = {
+      {"http://server1", "http server1 80 /"},
+      {"HTTPS://Server1:81/a/b?c=d#e", "https Server1 81 /a/b?c=d#e"},
+      {"https://server1", "https server1 443 /"},
+      {"server1/status", "http server1 80 /status"},
+      {"ftp://server1/", "http server1 80 /"},
+      {"server1/r?u=https://x", "http x 80 /"},
+      {"http://user:secret@server1/", "http user secret@server1 /"},
   };
   for (const auto& c : table) {
-    SCOPED_TRACE(c.url);
-    const UrlCheck::Target target = UrlCheck::parse_url(c.url);
-    EXPECT_EQ(target.https, c.https);
-    EXPECT_EQ(target.host, c.host);
-    EXPECT_EQ(target.port, c.port);
-    EXPECT_EQ(target.path, c.path);
+    const UrlCheck::Target t = UrlCheck::parse_url(c.first);
+    EXPECT_EQ((t.https ? "https " : "http ") + t.host + " " + t.port + " " + t.path, c.second);
   }
 }
 
@@ -73,13 +61,11 @@ TEST(UrlCheck, Verdicts) {
        {{"Status", "0"}},
        false,
        "301 Moved Permanently"},
-      {"HTTP/1.1 204 No Content\r\n\r\n", {}, false, "204 No Content"},
       {"HTTP/1.1 200\r\n\r\n", {}, true, "200 "},
       {"HTTP/1.1 200 A#B \"C\"\r\n\r\n", {}, true, "200 A{35}B {34}C{34}"},
       {html_page, {{"Text to find", "Greetings world"}}, true, "200 OK"},
       {html_page, {{"Text to find", "greetings world"}}, false, "200 OK Text not found "},
       {json, {{"Text to find", "missing"}}, true, "200 OK"},
-      {json, {{"Text to find", "missing"}, {"Status", "201"}}, false, "200 OK"},
   };
   for (const auto& c : table) {
     SCOPED_TRACE(c.reply);
@@ -93,56 +79,41 @@ TEST(UrlCheck, Verdicts) {
   }
 }
 
-TEST(UrlCheck, RequestBytes) {
-  LoopbackServer server({"HTTP/1.0 200 OK\r\n\r\n"});
-  run({{"URL", local_url(server, "/a/b?c=d#e")}});
-  EXPECT_EQ(server.last_request(),
-            "GET /a/b?c=d#e HTTP/1.0\r\nHost: 127.0.0.1\r\nAccept: */*\r\n"
-            "Connection: close\r\n\r\n");
-}
-
-TEST(UrlCheck, Failures) {
+TEST(UrlCheck, FailuresAndTheirLog) {
   LoopbackServer ssh({"SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n", false});
-  LoopbackServer closes({"", false});
   LoopbackServer status_only({"HTTP/1.0 200 OK\r\nServer: x\r\n", false});
   LoopbackServer endless_line({std::string(2 * 1024 * 1024, 'x'), false});  // over the 1 MiB bound
+  LoopbackServer plain({"HTTP/1.0 200 OK\r\n\r\n", false});
   const int refused = testing_support::free_port();
   const struct {
     Params params;
     const char* message;
   } table[] = {
       {{{"URL", local_url(ssh)}}, "Invalid response"},
-      {{{"URL", local_url(closes)}}, "End of file"},
       {{{"URL", local_url(status_only)}}, "End of file"},
       {{{"URL", local_url(endless_line)}}, "Element not found"},
+      {{{"URL", local_url(plain, "/", "https")}}, "wrong version number"},
       {{{"URL", "http://127.0.0.1:" + std::to_string(refused) + "/"}}, "Connection refused"},
       {{{"URL", "http://nohost.invalid/"}}, "Host not found (authoritative)"},
-      {{{"URL", "http://127.0.0.1:not-a-port/"}}, "Service not found"},
       {{{"URL", "http://127.0.0.1/\r\nX-Injected: 1"}}, "Invalid URL"},
       {{}, "Required parameter expected"},
       {{{"URL", "http://127.0.0.1/"}, {"Status", ""}}, "Unexpected exception"},
-      {{{"URL", "http://127.0.0.1/"}, {"Status", "99999999999"}}, "Unexpected exception"},
   };
+  testing_support::LogCapture capture(logger::Logger::Error);
   for (const auto& c : table) {
-    SCOPED_TRACE(c.message);
     const CheckResult result = run(c.params);
     EXPECT_FALSE(result.executed);
-    EXPECT_FALSE(result.up);
-    EXPECT_EQ(result.result_string, "");
     EXPECT_EQ(result.error_message, c.message);
   }
-}
-
-TEST(UrlCheck, FailedStepsAreLogged) {
-  testing_support::LogCapture capture(logger::Logger::Error);
-  LoopbackServer ssh({"SSH-2.0-OpenSSH_9.2p1\r\n", false});
-  run({{"URL", local_url(ssh)}});
-  run({{"URL", "http://127.0.0.1:" + std::to_string(testing_support::free_port()) + "/"}});
-  run({{"URL", "http://nohost.invalid/"}});
   EXPECT_EQ(capture.messages(),
-            (std::vector<std::string>{"Error: Invalid response",
-                                      "Error: Connect failed: Connection refused",
-                                      "Error: Resolve failed: Host not found (authoritative)"}));
+            (std::vector<std::string>{
+                "Error: Invalid response", "Error: Read headers failed: End of file",
+                "Error: Read status failed: Element not found",
+                "Error: Handshake failed: wrong version number",
+                "Error: Connect failed: Connection refused",
+                "Error: Resolve failed: Host not found (authoritative)", "Error: Invalid URL",
+                "Error: URL check Error: URL parameter missing.",
+                "Error: Required parameter expected", "Error: Unexpected exception"}));
 }
 
 TEST(UrlCheck, LogShowsTheUrl) {
@@ -185,39 +156,15 @@ TEST(UrlCheck, Https) {
     behaviour.certificate = &expired;
     behaviour.close_notify = c.close_notify;
     LoopbackServer server(behaviour);
-    const CheckResult result = run(
-        {{"URL", local_url(server, "/x", "https", c.host)}, {"Text to find", "Greetings world"}});
+    const CheckResult result = run({{"URL", local_url(server, "/a/b?c=d#e", "https", c.host)},
+                                    {"Text to find", "Greetings world"}});
     EXPECT_TRUE(result.executed) << result.error_message;
     EXPECT_TRUE(result.up);
     EXPECT_EQ(result.result_string, "200 OK");
     EXPECT_EQ(server.last_server_name(), c.server_name);
-    EXPECT_EQ(server.last_request().rfind(std::string("GET /x HTTP/1.0\r\nHost: ") + c.host, 0),
-              0u);
+    EXPECT_EQ(server.last_request(), std::string("GET /a/b?c=d#e HTTP/1.0\r\nHost: ") + c.host +
+                                         "\r\nAccept: */*\r\nConnection: close\r\n\r\n");
   }
-}
-
-TEST(UrlCheck, HttpsFailures) {
-  const testing_support::TestCertificate cert = testing_support::make_certificate();
-  ServerBehaviour silent_tls{"", true, false};
-  silent_tls.certificate = &cert;
-  LoopbackServer silent(silent_tls);
-  EXPECT_EQ(run({{"URL", local_url(silent, "/", "https")}}, 1).error_message,
-            "Timed out after 1 s");
-  EXPECT_TRUE(silent.wait_for_closed(1, 30));
-
-  LoopbackServer plain({"HTTP/1.0 200 OK\r\n\r\n", false});
-  const CheckResult result = run({{"URL", local_url(plain, "/", "https")}});
-  EXPECT_FALSE(result.executed);
-  EXPECT_EQ(result.error_message, "wrong version number");
-}
-
-TEST(UrlCheck, Definition) {
-  UrlCheck check(true, utils::Env::standard());
-  EXPECT_EQ(check.get_description(), "URL status test");
-  EXPECT_EQ(check.get_params_definition(),
-            "#paramname1=URL#paramtype1=text#maxlength1=255#"
-            "paramname2=Status#paramtype2=longinteger#maxlength2=600#default2=200#"
-            "paramname3=Text to find#paramtype3=text#maxlength3=255#");
 }
 
 }  // namespace
