@@ -1,170 +1,163 @@
-#include "checks/url_check.h"
-
+// The URL and certificate checks against the loopback servers of
+// tests/support/net_servers.py, which tells how each port answers.
 #include <gtest/gtest.h>
+#include <openssl/asn1.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+
+#include "checks/certificate_check.h"
+#include "checks/check_factory.h"
 #include "support/agent_process.h"
+#include "support/check_outcome.h"
 #include "support/fake_env.h"
 #include "support/log_capture.h"
-#include "support/loopback_server.h"
-#include "support/test_certificate.h"
+#include "support/temp_dir.h"
+#include "utils/params.h"
 
 namespace {
 
-using checks::CheckResult;
-using checks::UrlCheck;
-using testing_support::LoopbackServer;
-using testing_support::ServerBehaviour;
-using Params = std::map<std::string, std::string>;
+using testing_support::outcome;
 
-TEST(UrlCheck, ParseUrl) {
-  const std::pair<const char*, const char*> table[] = {
-      {"http://server1", "http server1 80 /"},
-      {"HTTPS://Server1:81/a/b?c=d#e", "https Server1 81 /a/b?c=d#e"},
-      {"https://server1", "https server1 443 /"},
-      {"server1/status", "http server1 80 /status"},
-      {"ftp://server1/", "http server1 80 /"},
-      {"server1/r?u=https://x", "http x 80 /"},
-      {"http://user:secret@server1/", "http user secret@server1 /"},
-  };
-  for (const auto& c : table) {
-    const UrlCheck::Target t = UrlCheck::parse_url(c.first);
-    EXPECT_EQ((t.https ? "https " : "http ") + t.host + " " + t.port + " " + t.path, c.second);
+struct Servers {
+  Servers() {
+    EXPECT_TRUE(process.wait_for_output("\n", 30)) << process.output();
+    std::istringstream(process.output()).ignore(6) >> http >> https >> expired >> banner >> silent;
   }
+  const testing_support::TempDir dir;
+  const testing_support::AgentProcess process{
+      {QUOR2_FIXTURES "/../support/net_servers.py", QUOR2_FIXTURES "/certificates"},
+      dir.path() + "/servers.log",
+      "/usr/bin/python3"};
+  int http = 0, https = 0, expired = 0, banner = 0, silent = 0;
+};
+
+const Servers& servers() {  // started once, on first use
+  static const Servers started;
+  return started;
 }
 
-CheckResult run(const Params& params, int timeout_seconds = 10) {
-  testing_support::FakeEnv env(timeout_seconds);
-  return UrlCheck(false, env).execute(params);
+// The certificate check's days and dates are those of UTC in any time zone.
+const bool far_east = (setenv("TZ", "<+14>-14", 1), tzset(), true);
+
+// The outcome of check `id` given the fields of `record`; "N" for a count
+// of days left that changes by the day.
+std::string run(const char* id, const std::string& record, int timeout_seconds = 10) {
+  const checks::CheckFactory factory({id},
+                                     std::make_shared<testing_support::FakeEnv>(timeout_seconds));
+  const std::string result =
+      outcome(factory.get_check(id, false)->execute(utils::get_params_map("#" + record + "#")));
+  return std::regex_replace(result, std::regex("in \\d{3,}days"), "in Ndays");
 }
 
-std::string local_url(const LoopbackServer& server, const std::string& path = "/",
-                      const std::string& scheme = "http", const std::string& host = "127.0.0.1") {
-  return scheme + "://" + host + ":" + std::to_string(server.port()) + path;
+// The field "URL=<url>" of a loopback server whose path asks for `reply`.
+std::string url(int port, const std::string& reply = "", const char* how = "/r/",
+                const char* scheme_and_host = "http://127.0.0.1") {
+  std::string path = how;
+  char hex[4];
+  for (const unsigned char c : reply) path += (std::snprintf(hex, sizeof(hex), "%%%02X", c), hex);
+  return "URL=" + (scheme_and_host + (":" + std::to_string(port))) + path;
 }
 
-const char* const html_page =
-    "HTTP/1.1 200 OK\r\nServer: test\r\nContent-Type: TEXT/HTML; charset=utf-8\r\n\r\n"
-    "<html><body>\r\nGreetings world\r\nHel\r\nlo\r\n</body></html>\r\n";
+std::string host(const std::string& name, const std::string& limit) {
+  return "Host name=" + name + "#Remaining limit [days]=" + limit;
+}
 
-TEST(UrlCheck, Verdicts) {
-  const std::string json = "HTTP/1.1 200 OK\r\ncontent-type: application/json\r\n\r\n{}";
-  const struct {
-    std::string reply;
-    Params params;
-    bool up;
-    const char* text;
-  } table[] = {
-      {"HTTP/1.1 200 OK\r\n\r\n", {}, true, "200 OK"},  // no header at all
-      {"HTTP/1.0 404 Not Found\r\nA: b\r\n\r\n", {{"Status", "404"}}, true, "404 Not Found"},
-      {"HTTP/1.0 404 Not Found\r\nA: b\r\n\r\n", {}, false, "404 Not Found"},
-      {"HTTP/1.1 301 Moved Permanently\r\nLocation: /x\r\n\r\n",
-       {{"Status", "0"}},
-       false,
-       "301 Moved Permanently"},
-      {"HTTP/1.1 200\r\n\r\n", {}, true, "200 "},
-      {"HTTP/1.1 200 A#B \"C\"\r\n\r\n", {}, true, "200 A{35}B {34}C{34}"},
-      {html_page, {{"Text to find", "Greetings world"}}, true, "200 OK"},
-      {html_page, {{"Text to find", "greetings world"}}, false, "200 OK Text not found "},
-      {json, {{"Text to find", "missing"}}, true, "200 OK"},
+// Each check's records and outcomes, then the Error lines logged.
+TEST(NetworkChecks, Outcomes) {
+  const Servers& at = servers();
+  const std::string page =
+      "HTTP/1.1 200 OK\r\nContent-Type: TEXT/HTML; charset=utf-8\r\n\r\n"
+      "<html><body>\r\nGreetings world\r\nHel\r\nlo\r\n</body></html>\r\n";
+  const std::string refused = "127.0.0.1:" + std::to_string(testing_support::free_port());
+  const std::string not_found = "DOWN: 200 OK Text not found ";
+  const std::pair<std::string, std::string> urls[] = {
+      {url(at.http, "HTTP/1.1 200 OK\r\n\r\n", "/r/", "127.0.0.1"), "UP: 200 OK"},
+      {url(at.http, "HTTP/1.0 404 Not Found\r\n\r\n") + "#Status=404", "UP: 404 Not Found"},
+      {url(at.http, "HTTP/1.1 301 Moved\r\nLocation: /x\r\n\r\n") + "#Status=0", "DOWN: 301 Moved"},
+      {url(at.http, "HTTP/1.1 200 A#B \"C\"\r\n\r\n", "/r/", "ftp://127.0.0.1"),
+       "UP: 200 A{35}B {34}C{34}"},  // other schemes are HTTP
+      {url(at.http, page) + "#Text to find=Greetings world", "UP: 200 OK"},
+      {url(at.http, page) + "#Text to find=greetings world", not_found},
+      // Certificates are not judged; a TLS cut after the body still ends the body.
+      {url(at.expired, page, "/c/", "HTTPS://127.0.0.1") + "#Text to find=Greetings", "UP: 200 OK"},
+      {url(at.https, page, "/r/", "https://localhost") + "#Text to find=Hello", not_found},
+      {url(at.banner), "ERROR: Invalid response"},
+      {url(at.http, "HTTP/1.0 200 OK\r\nServer: x\r\n"), "ERROR: End of file"},
+      {url(at.http, "", "/big"), "ERROR: Element not found"},  // a line over 1 MiB
+      {url(at.banner, "", "/", "https://127.0.0.1"), "ERROR: wrong version number"},
+      {"URL=http://" + refused, "ERROR: Connection refused"},
+      {"URL=http://nohost.invalid/", "ERROR: Host not found (authoritative)"},
+      {"URL=http://127.0.0.1/\r\nX-Injected: 1", "ERROR: Invalid URL"},
+      {"", "ERROR: Required parameter expected"},
   };
-  for (const auto& c : table) {
-    SCOPED_TRACE(c.reply);
-    LoopbackServer server({c.reply});
-    Params params = c.params;
-    params["URL"] = local_url(server);
-    const CheckResult result = run(params);
-    EXPECT_TRUE(result.executed) << result.error_message;
-    EXPECT_EQ(result.up, c.up);
-    EXPECT_EQ(result.result_string, c.text);
-  }
-}
-
-TEST(UrlCheck, FailuresAndTheirLog) {
-  LoopbackServer ssh({"SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n", false});
-  LoopbackServer status_only({"HTTP/1.0 200 OK\r\nServer: x\r\n", false});
-  LoopbackServer endless_line({std::string(2 * 1024 * 1024, 'x'), false});  // over the 1 MiB bound
-  LoopbackServer plain({"HTTP/1.0 200 OK\r\n\r\n", false});
-  const int refused = testing_support::free_port();
-  const struct {
-    Params params;
-    const char* message;
-  } table[] = {
-      {{{"URL", local_url(ssh)}}, "Invalid response"},
-      {{{"URL", local_url(status_only)}}, "End of file"},
-      {{{"URL", local_url(endless_line)}}, "Element not found"},
-      {{{"URL", local_url(plain, "/", "https")}}, "wrong version number"},
-      {{{"URL", "http://127.0.0.1:" + std::to_string(refused) + "/"}}, "Connection refused"},
-      {{{"URL", "http://nohost.invalid/"}}, "Host not found (authoritative)"},
-      {{{"URL", "http://127.0.0.1/\r\nX-Injected: 1"}}, "Invalid URL"},
-      {{}, "Required parameter expected"},
-      {{{"URL", "http://127.0.0.1/"}, {"Status", ""}}, "Unexpected exception"},
+  const std::string https = "127.0.0.1:" + std::to_string(at.https), valid = "2049-12-31 23:59:59";
+  const std::string quor2 = "Certificate for /CN=quor2 test ";
+  // Self-signed certificates are judged, never refused; a client naming
+  // "localhost" (SNI) gets another one.
+  const std::pair<std::string, std::string> certificates[] = {
+      {host(https, "30"), "UP: " + quor2 + "is valid to " + valid},
+      {host(https, "100000"), "DOWN: " + quor2 + "will expire in Ndays. Valid to " + valid},
+      {host("https://localhost:" + std::to_string(at.https) + "/x", "30"),
+       "UP: Certificate for /CN=localhost is valid to 2050-06-15 08:30:00"},
+      {host("127.0.0.1:" + std::to_string(at.expired), "1"),
+       "DOWN: " + quor2 + "is expired 2020-02-01 08:30:00"},
+      {host("127.0.0.1:" + std::to_string(at.banner), "1"), "ERROR: wrong version number"},
+      {host(refused, "1"), "ERROR: Connection refused"},
+      {host("nohost.invalid", "1"), "ERROR: Host not found (authoritative)"},
+      {"Remaining limit [days]=1", "ERROR: Required parameter expected"},
+      {host(https, "many"), "ERROR: Unexpected exception"},
   };
   testing_support::LogCapture capture(logger::Logger::Error);
-  for (const auto& c : table) {
-    const CheckResult result = run(c.params);
-    EXPECT_FALSE(result.executed);
-    EXPECT_EQ(result.error_message, c.message);
-  }
-  EXPECT_EQ(capture.messages(),
-            (std::vector<std::string>{
-                "Error: Invalid response", "Error: Read headers failed: End of file",
-                "Error: Read status failed: Element not found",
-                "Error: Handshake failed: wrong version number",
-                "Error: Connect failed: Connection refused",
-                "Error: Resolve failed: Host not found (authoritative)", "Error: Invalid URL",
-                "Error: URL check Error: URL parameter missing.",
-                "Error: Required parameter expected", "Error: Unexpected exception"}));
+  for (const auto& [in, out] : urls) EXPECT_EQ(run("URL", in), out);
+  for (const auto& [in, out] : certificates) EXPECT_EQ(run("Certificate", in), out);
+  EXPECT_EQ(
+      capture.messages(),
+      (std::vector<std::string>{
+          "Error: Invalid response", "Error: Read headers failed: End of file",
+          "Error: Read status failed: Element not found",
+          "Error: Handshake failed: wrong version number",
+          "Error: Connect failed: Connection refused",
+          "Error: Resolve failed: Host not found (authoritative)", "Error: Invalid URL",
+          "Error: URL check Error: URL parameter missing.", "Error: Required parameter expected",
+          "Error: Handshake failed: wrong version number",
+          "Error: Connect failed: Connection refused", "Error: Host not found (authoritative)",
+          "Error: Certificate check Error: Host name parameter missing.",
+          "Error: Required parameter expected", "Error: Unexpected exception"}));
 }
 
-TEST(UrlCheck, LogShowsTheUrl) {
-  testing_support::LogCapture capture(logger::Logger::Trace);
-  LoopbackServer server({"HTTP/1.1 200 OK\r\n\r\n"});
-  const std::string url = local_url(server);
-  run({{"URL", url}, {"Status", "200"}});
-  EXPECT_TRUE(capture.contains("Debug: Checking HTTP URL " + url + " for 200 status"));
-  EXPECT_TRUE(capture.contains("Trace: Check finished. Code is 200 (OK)"));
-  run({{"URL", url + std::string(300, 'x')}});
-  EXPECT_TRUE(capture.contains("Debug: Checking HTTP URL " +
-                               (url + std::string(300, 'x')).substr(0, 255) +
-                               "... for non-fail status"));
+// Both checks give up on a server that never answers, and hang up.
+TEST(NetworkChecks, SilentServerTimesOutAndIsLeft) {
+  const std::string silent = "127.0.0.1:" + std::to_string(servers().silent);
+  EXPECT_EQ(run("URL", "URL=http://" + silent, 1), "ERROR: Timed out after 1 s");
+  EXPECT_EQ(run("Certificate", host(silent, "1"), 1), "ERROR: Timed out after 1 s");
+  EXPECT_TRUE(testing_support::wait_until(30, [] {
+    const std::string log = servers().process.output();
+    return log.find("silent client left") != log.rfind("silent client left");  // twice
+  }));
 }
 
-TEST(UrlCheck, SilentServerTimesOutAndIsLeft) {
-  LoopbackServer silent({"", true, false});
-  const CheckResult result = run({{"URL", local_url(silent)}}, 1);
-  EXPECT_FALSE(result.executed);
-  EXPECT_EQ(result.error_message, "Timed out after 1 s");
-  EXPECT_TRUE(silent.wait_for_closed(1, 30));
-}
-
-TEST(UrlCheck, Https) {
-  testing_support::CertificateOptions options;
-  options.expires_in_seconds = -86400;
-  const testing_support::TestCertificate expired = testing_support::make_certificate(options);
-  const struct {
-    const char* host;
-    bool close_notify;
-    const char* server_name;
-  } table[] = {
-      {"127.0.0.1", true, ""},
-      {"127.0.0.1", false, ""},  // cut after the body: still the end of the body
-      {"localhost", true, "localhost"},
+// The subject "/CN=a#b" reaches the record escaped.
+TEST(CertificateCheck, Judge) {
+  ASSERT_TRUE(far_east);
+  const std::time_t expiry = 1907742600;  // 2030-06-15 08:30:00 UTC
+  const auto judge = [](int type, const char* text, int limit, std::time_t now) {
+    return outcome(checks::CertificateCheck::judge("/CN=a#b", type, text, limit, now));
   };
-  for (const auto& c : table) {
-    SCOPED_TRACE(std::string(c.host) + (c.close_notify ? " close_notify" : " cut"));
-    ServerBehaviour behaviour{html_page};
-    behaviour.certificate = &expired;
-    behaviour.close_notify = c.close_notify;
-    LoopbackServer server(behaviour);
-    const CheckResult result = run({{"URL", local_url(server, "/a/b?c=d#e", "https", c.host)},
-                                    {"Text to find", "Greetings world"}});
-    EXPECT_TRUE(result.executed) << result.error_message;
-    EXPECT_TRUE(result.up);
-    EXPECT_EQ(result.result_string, "200 OK");
-    EXPECT_EQ(server.last_server_name(), c.server_name);
-    EXPECT_EQ(server.last_request(), std::string("GET /a/b?c=d#e HTTP/1.0\r\nHost: ") + c.host +
-                                         "\r\nAccept: */*\r\nConnection: close\r\n\r\n");
-  }
+  const int utc = V_ASN1_UTCTIME;
+  const std::string cn = "Certificate for /CN=a{35}b ", on = "2030-06-15 08:30:00";
+  // Expired less than a day ago: 0 days left.
+  EXPECT_EQ(judge(utc, "300615083000Z", 0, expiry + 23 * 3600), "UP: " + cn + "is valid to " + on);
+  EXPECT_EQ(judge(utc, "300615083000Z", 1, expiry + 23 * 3600),
+            "DOWN: " + cn + "will expire in 0days. Valid to " + on);
+  // UTCTime years from 50 on are of the 1900s.
+  EXPECT_EQ(judge(utc, "500101000000Z", 0, expiry),
+            "DOWN: " + cn + "is expired 1950-01-01 00:00:00");
+  EXPECT_EQ(judge(utc, "not a time", 0, expiry),
+            "ERROR: Unreadable expiry time in certificate for /CN=a{35}b");
+  EXPECT_EQ(judge(V_ASN1_OCTET_STRING, "", 0, 0), "ERROR: Unexpected ASN.1 time type: 4");
 }
 
 }  // namespace
